@@ -1,0 +1,176 @@
+#include "toolchain/bundlebuilder.h"
+#include "toolchain/toolfixture.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Identities : public ToolFixture {
+protected:
+    [[nodiscard]] ToolResult find(const QStringList &more = {}) const
+    {
+        return run(security, QStringList{u"find-identity"_s, u"-v"_s} + more);
+    }
+
+    [[nodiscard]] ToolResult make(const QString &name, const QString &kind = u"application"_s) const
+    {
+        return run(keychain, {u"make-identity"_s, u"--name"_s, name, u"--kind"_s, kind});
+    }
+
+    [[nodiscard]] QString pemPath() const { return statePath(u"keychain/"_s + identity + u".pem"_s); }
+};
+
+} // namespace
+
+TEST_F(Identities, anEmptyKeychainHasNone)
+{
+    const ToolResult result = find();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, u"     0 valid identities found\n"_s);
+}
+
+TEST_F(Identities, areListedWithDigestAndName)
+{
+    makeIdentity();
+    const QRegularExpression listing(
+        u"^  1\\) [0-9A-F]{40} \"Developer ID Application: Example Corp \\(A1B2C3D4E5\\)\"\n     1 valid identities found\n$"_s);
+    EXPECT_TRUE(listing.match(find().output).hasMatch()) << find().output.toStdString();
+}
+
+TEST_F(Identities, areInTheOrderOfTheirFileNames)
+{
+    ASSERT_EQ(make(u"Zebra (Z)"_s).status, 0);
+    ASSERT_EQ(make(u"Zebra (Z)"_s, u"installer"_s).status, 0);
+    ASSERT_EQ(make(u"Ant (A)"_s).status, 0);
+    const QString listing = find().output;
+    EXPECT_TRUE(listing.contains(QRegularExpression(
+        u"1\\).*Application: Ant \\(A\\)\"\n  2\\).*Application: Zebra \\(Z\\)\"\n  3\\).*Installer: Zebra"_s)))
+        << listing.toStdString();
+}
+
+TEST_F(Identities, forCodeLeaveInstallersOut)
+{
+    ASSERT_EQ(make(u"Zebra (Z)"_s, u"installer"_s).status, 0);
+    EXPECT_TRUE(find().output.contains(u"Developer ID Installer: Zebra (Z)"_s));
+    EXPECT_EQ(find({u"-p"_s, u"codesigning"_s}).output, u"     0 valid identities found\n"_s);
+}
+
+TEST_F(Identities, makingOneTwiceKeepsTheFirst)
+{
+    makeIdentity();
+    const QByteArray first = bundlebuilder::readFile(pemPath());
+    const ToolResult again = make(holder);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.output.contains(u"is there already"_s));
+    EXPECT_EQ(bundlebuilder::readFile(pemPath()), first);
+    EXPECT_FALSE(first.isEmpty());
+}
+
+TEST_F(Identities, areReadableByTheirOwnerAlone)
+{
+    makeIdentity();
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_FALSE(QFileInfo(pemPath()).permissions() & others);
+}
+
+TEST_F(Identities, aCertificateWithoutItsKeyIsNone)
+{
+    makeIdentity();
+    const QByteArray pem = bundlebuilder::readFile(pemPath());
+    bundlebuilder::writeFile(pemPath(), pem.left(pem.indexOf("-----BEGIN PRIVATE KEY")));
+    EXPECT_EQ(find().output, u"     0 valid identities found\n"_s);
+}
+
+TEST_F(Identities, aCertificateWithTheKeyOfAnotherIsNone)
+{
+    makeIdentity();
+    ASSERT_EQ(make(u"Other (O)"_s).status, 0);
+    const QString otherPath = statePath(u"keychain/Developer ID Application: Other (O).pem"_s);
+    const QByteArray pem = bundlebuilder::readFile(pemPath());
+    const QByteArray other = bundlebuilder::readFile(otherPath);
+    bundlebuilder::writeFile(pemPath(), pem.left(pem.indexOf("-----BEGIN PRIVATE KEY")));
+    bundlebuilder::writeFile(otherPath, other.mid(other.indexOf("-----BEGIN PRIVATE KEY")));
+    EXPECT_EQ(find().output, u"     0 valid identities found\n"_s);
+}
+
+TEST_F(Identities, aKeyMayLieInAFileOfItsOwn)
+{
+    makeIdentity();
+    const QByteArray pem = bundlebuilder::readFile(pemPath());
+    const auto keyAt = pem.indexOf("-----BEGIN PRIVATE KEY");
+    bundlebuilder::writeFile(pemPath(), pem.left(keyAt));
+    bundlebuilder::writeFile(statePath(u"keychain/signing.key"_s), pem.mid(keyAt));
+    EXPECT_TRUE(find().output.contains(u"     1 valid identities found\n"_s));
+}
+
+TEST_F(Identities, aFileThatIsNoPemIsWarnedOfAndSkipped)
+{
+    makeIdentity();
+    bundlebuilder::writeFile(statePath(u"keychain/aaa.pem"_s), "not a certificate");
+    const ToolResult result = find();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.contains(u"     1 valid identities found\n"_s));
+    EXPECT_TRUE(result.error.contains(u"warning: "_s + statePath(u"keychain/aaa.pem"_s)));
+}
+
+TEST_F(Identities, namesThatWouldSpoilTheListingAreRefused)
+{
+    for (const QString &name :
+         {QString(), u"  "_s, u"A \"quoted\" name"_s, u"two\nlines"_s, QString(60, u'x')}) {
+        const ToolResult result = make(name);
+        EXPECT_EQ(result.status, 64) << name.toStdString();
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+    EXPECT_EQ(make(holder, u"notary"_s).status, 64);
+}
+
+TEST_F(Identities, namesInOtherScriptsComeBackAsTheyWere)
+{
+    ASSERT_EQ(make(u"Müller & Söhne (M)"_s).status, 0);
+    EXPECT_TRUE(find().output.contains(u"\"Developer ID Application: Müller & Söhne (M)\""_s));
+}
+
+TEST_F(Identities, ofTwoMakersAtOnceOneFindsTheOthersWork)
+{
+    std::vector<std::unique_ptr<QProcess>> makers;
+    for (int count = 0; count < 4; ++count)
+        makers.push_back(start(keychain, {u"make-identity"_s, u"--name"_s, holder}));
+    const auto made = std::count_if(makers.begin(), makers.end(), [](const auto &maker) {
+        const ToolResult result = finish(*maker);
+        EXPECT_EQ(result.status, 0) << result.error.toStdString();
+        return result.output.contains(u" made: "_s);
+    });
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(Identities, securityRefusesItsOtherCommands)
+{
+    const ToolResult result = run(security, {u"delete-keychain"_s});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.error.contains(u"unknown command \"delete-keychain\""_s));
+    EXPECT_EQ(find({u"-p"_s, u"eap"_s}).status, 64);
+}
+
+TEST_F(Identities, passwordItemsAreTheirOwnersAlone)
+{
+    storePassword();
+    const QFileInfo item(statePath(u"keychain/passwords/item.password"_s));
+    EXPECT_EQ(bundlebuilder::readFile(item.filePath()), "secret");
+    EXPECT_EQ(item.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+TEST_F(Identities, anEmptyPasswordIsNotKept)
+{
+    EXPECT_EQ(run(keychain, {u"add-password"_s, u"item"_s}, "\n").status, 1);
+    EXPECT_FALSE(QFileInfo::exists(statePath(u"keychain/passwords/item.password"_s)));
+}
+
+TEST_F(Identities, theKeychainTellsWhereItIs)
+{
+    EXPECT_EQ(run(keychain, {u"path"_s}).output, statePath(u"keychain\n"_s));
+}
