@@ -1,6 +1,7 @@
 #include "toolchain/bundlebuilder.h"
 #include "toolchain/toolfixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -20,6 +21,18 @@ protected:
     [[nodiscard]] ToolResult make(const QString &name, const QString &kind = u"application"_s) const
     {
         return run(keychain, {u"make-identity"_s, u"--name"_s, name, u"--kind"_s, kind});
+    }
+
+    /// Makes a self-signed certificate and its key by a program that is not ours.
+    void plantPlain(const QString &certificate, const QString &key) const
+    {
+        ASSERT_TRUE(QDir().mkpath(statePath(u"keychain"_s)));
+        const ToolResult made =
+            run(u"openssl"_s,
+                {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:P-256"_s,
+                 u"-nodes"_s, u"-subj"_s, u"/CN=Plain Corp"_s, u"-out"_s, statePath(certificate),
+                 u"-keyout"_s, statePath(key)});
+        ASSERT_EQ(made.status, 0) << made.error.toStdString();
     }
 
     [[nodiscard]] QString pemPath() const { return statePath(u"keychain/"_s + identity + u".pem"_s); }
@@ -78,34 +91,32 @@ TEST_F(Identities, areReadableByTheirOwnerAlone)
     EXPECT_FALSE(QFileInfo(pemPath()).permissions() & others);
 }
 
+TEST_F(Identities, theirKeysLieEncryptedApartFromThem)
+{
+    makeIdentity();
+    EXPECT_FALSE(bundlebuilder::readFile(pemPath()).contains("PRIVATE KEY"));
+    EXPECT_TRUE(bundlebuilder::readFile(pemPath()).contains("BEGIN CERTIFICATE"));
+    EXPECT_TRUE(bundlebuilder::readFile(statePath(u"keychain/vault/vault.json"_s)).contains("sealed"));
+}
+
 TEST_F(Identities, aCertificateWithoutItsKeyIsNone)
 {
     makeIdentity();
-    const QByteArray pem = bundlebuilder::readFile(pemPath());
-    bundlebuilder::writeFile(pemPath(), pem.left(pem.indexOf("-----BEGIN PRIVATE KEY")));
+    QFile::remove(statePath(u"keychain/vault/vault.json"_s));
     EXPECT_EQ(find().output, u"     0 valid identities found\n"_s);
+}
+
+TEST_F(Identities, aPlainKeyMayLieInAFileOfItsOwn)
+{
+    plantPlain(u"keychain/plain.pem"_s, u"keychain/signing.key"_s);
+    EXPECT_TRUE(run(security, {u"find-identity"_s}).output.contains(u"\"Plain Corp\""_s));
 }
 
 TEST_F(Identities, aCertificateWithTheKeyOfAnotherIsNone)
 {
-    makeIdentity();
-    ASSERT_EQ(make(u"Other (O)"_s).status, 0);
-    const QString otherPath = statePath(u"keychain/Developer ID Application: Other (O).pem"_s);
-    const QByteArray pem = bundlebuilder::readFile(pemPath());
-    const QByteArray other = bundlebuilder::readFile(otherPath);
-    bundlebuilder::writeFile(pemPath(), pem.left(pem.indexOf("-----BEGIN PRIVATE KEY")));
-    bundlebuilder::writeFile(otherPath, other.mid(other.indexOf("-----BEGIN PRIVATE KEY")));
-    EXPECT_EQ(find().output, u"     0 valid identities found\n"_s);
-}
-
-TEST_F(Identities, aKeyMayLieInAFileOfItsOwn)
-{
-    makeIdentity();
-    const QByteArray pem = bundlebuilder::readFile(pemPath());
-    const auto keyAt = pem.indexOf("-----BEGIN PRIVATE KEY");
-    bundlebuilder::writeFile(pemPath(), pem.left(keyAt));
-    bundlebuilder::writeFile(statePath(u"keychain/signing.key"_s), pem.mid(keyAt));
-    EXPECT_TRUE(find().output.contains(u"     1 valid identities found\n"_s));
+    plantPlain(u"keychain/plain.pem"_s, u"elsewhere.key"_s);
+    plantPlain(u"elsewhere.pem"_s, u"keychain/other.key"_s);
+    EXPECT_FALSE(run(security, {u"find-identity"_s}).output.contains(u"\"Plain Corp\""_s));
 }
 
 TEST_F(Identities, aFileThatIsNoPemIsWarnedOfAndSkipped)
@@ -156,18 +167,19 @@ TEST_F(Identities, securityRefusesItsOtherCommands)
     EXPECT_EQ(find({u"-p"_s, u"eap"_s}).status, 64);
 }
 
-TEST_F(Identities, passwordItemsAreTheirOwnersAlone)
+TEST_F(Identities, passwordItemsLieEncryptedAndAreTheirOwnersAlone)
 {
     storePassword();
-    const QFileInfo item(statePath(u"keychain/passwords/item.password"_s));
-    EXPECT_EQ(bundlebuilder::readFile(item.filePath()), "secret");
-    EXPECT_EQ(item.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    const QFileInfo vault(statePath(u"keychain/vault/vault.json"_s));
+    EXPECT_FALSE(bundlebuilder::readFile(vault.filePath()).contains("secret"));
+    EXPECT_FALSE(bundlebuilder::readFile(vault.filePath()).contains(QByteArray("secret").toBase64()));
+    EXPECT_EQ(vault.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 TEST_F(Identities, anEmptyPasswordIsNotKept)
 {
     EXPECT_EQ(run(keychain, {u"add-password"_s, u"item"_s}, "\n").status, 1);
-    EXPECT_FALSE(QFileInfo::exists(statePath(u"keychain/passwords/item.password"_s)));
+    EXPECT_FALSE(QFileInfo::exists(statePath(u"keychain/vault/vault.json"_s)));
 }
 
 TEST_F(Identities, theKeychainTellsWhereItIs)
