@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 
 #include <array>
+#include <mutex>
 
 #include "formats/notary/serviceconfig.h"
 #include "formats/statefolder.h"
@@ -60,6 +61,16 @@ QByteArray pemOf(const QByteArray &text)
                                                     QByteArray::AbortOnBase64DecodingErrors);
     return der ? "-----BEGIN PRIVATE KEY-----\n" + (*der).toBase64() + "\n-----END PRIVATE KEY-----\n"
                : QByteArray();
+}
+
+/// Null if it is none on the curve P-256.
+PrivateKey readPrivateKey(const QByteArray &pem)
+{
+    const std::unique_ptr<BIO, int (*)(BIO *)> memory(BIO_new_mem_buf(pem.constData(), int(pem.size())),
+                                                      BIO_free);
+    const PrivateKey result(PEM_read_bio_PrivateKey(memory.get(), nullptr, noPassphrase, nullptr),
+                            EVP_PKEY_free);
+    return isOnP256(result.get()) ? result : PrivateKey();
 }
 
 QByteArray base64Url(const QByteArray &bytes)
@@ -166,13 +177,18 @@ QByteArray itemOf(const ApiKey &key)
     return QJsonDocument(form).toJson(QJsonDocument::Compact);
 }
 
+/// Reading a key takes as long as all else that makes a token, and each token wants it: the latest is kept.
 PrivateKey privateKeyOf(const ApiKey &key)
 {
-    const std::unique_ptr<BIO, int (*)(BIO *)> memory(
-        BIO_new_mem_buf(key.privateKey.constData(), int(key.privateKey.size())), BIO_free);
-    const PrivateKey result(PEM_read_bio_PrivateKey(memory.get(), nullptr, noPassphrase, nullptr),
-                            EVP_PKEY_free);
-    return isOnP256(result.get()) ? result : PrivateKey();
+    static std::mutex mutex;
+    static QByteArray latestText;
+    static PrivateKey latest;
+    const std::scoped_lock lock(mutex);
+    if (!latest || latestText != key.privateKey) {
+        latestText = key.privateKey;
+        latest = readPrivateKey(latestText);
+    }
+    return latest;
 }
 
 QByteArray publicKeyOf(const ApiKey &key)
